@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-// The shared register's connection URI, as it is handed to Qt's PostgreSQL driver and as it is shown.
+// The shared register's connection URI, as it is handed to libpq and as it is shown.
 class AdresseRegistre : public QObject
 {
     Q_OBJECT
@@ -15,10 +15,17 @@ private slots:
         QTest::newRow("full URI") << "postgresql://caisse@srv.local:5433/magasin?sslmode=require"
                                   << "srv.local|5433|magasin|caisse|sslmode=require";
         QTest::newRow("short scheme, default port") << "postgres://caisse@srv/magasin"
-                                                    << "srv|-1|magasin|caisse|";
+                                                    << "srv||magasin|caisse|";
         QTest::newRow("socket folder in the query, encoded options")
             << "postgresql:///magasin?host=%2Fvar%2Frun%2Fpostgresql&options=-c%20search_path%3Dcaisses"
-            << "/var/run/postgresql|-1|magasin||options=-c search_path=caisses";
+            << "/var/run/postgresql||magasin||options=-c search_path=caisses";
+        QTest::newRow("primary and standby, libpq picks the writable one")
+            << "postgresql://caisse@primaire:5432,secours:5433/magasin?target_session_attrs=read-write"
+            << "primaire,secours|5432,5433|magasin|caisse|target_session_attrs=read-write";
+        QTest::newRow("several servers on the default port") << "postgresql://caisse@primaire,secours/magasin"
+                                                             << "primaire,secours||magasin|caisse|";
+        QTest::newRow("a server of the list that is not one") << "postgresql://caisse@primaire,:x/magasin"
+                                                              << "!serveur invalide";
         QTest::newRow("other scheme") << "mysql://caisse@srv/magasin"
                                       << "!adresse";
         QTest::newRow("password in the query is refused") << "postgresql://c@srv/m?password=secret"
@@ -45,8 +52,7 @@ private slots:
         QStringList options;
         for (const auto &[cle, valeur] : c->options)
             options << cle + "=" + valeur;
-        QCOMPARE(QStringList({c->hote, QString::number(c->port), c->base, c->utilisateur, options.join(',')})
-                     .join('|'),
+        QCOMPARE(QStringList({c->hote, c->port, c->base, c->utilisateur, options.join(',')}).join('|'),
                  attendu);
     }
 
@@ -58,6 +64,10 @@ private slots:
         const QString montree = adresseSansSecret(adresse);
         QVERIFY(!montree.contains("S3cret"));
         QCOMPARE(montree, QString("postgresql://caisse@srv:5432/magasin?sslmode=verify-full"));
+        const QString deux = "postgresql://caisse:S3cret@primaire:5432,secours:5432/magasin?sslmode=require";
+        QCOMPARE(lireAdresseRegistre(deux, erreur)->motDePasse, QString("S3cret"));
+        QCOMPARE(adresseSansSecret(deux),
+                 QString("postgresql://caisse@primaire:5432,secours:5432/magasin?sslmode=require"));
     }
 };
 
